@@ -135,6 +135,32 @@ private Q_SLOTS:
         QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
         QCOMPARE(BtsComPort, QString());  // the program ended before reading the rest
     }
+
+    // A server database that cannot be used ends the program with the reason, like a
+    // missing DNC.mdb; no connection attempt is made with a password from the settings.
+    void serverDatabaseUnusable_data() {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing listening") << "postgresql://kestrum@127.0.0.1:1/dnc"
+                                           << "port 1 failed";
+        QTest::newRow("password") << "postgres://kestrum:secret@127.0.0.1:1/dnc"
+                                  << "the URI holds a password";
+        QTest::newRow("not a URI") << "postgresql://kestrum@[::1/dnc"
+                                   << "not a valid PostgreSQL URI";
+    }
+    void serverDatabaseUnusable() {
+        QFETCH(QString, uri);
+        QFETCH(QString, reason);
+        TempInstallation install(Installation("[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n", true));
+        MessageRecorder messages;
+        QCOMPARE(StartUp(), StartUpOutcome::DatabaseMissing);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Last().title, QStringLiteral("DNC Database not reached!"));
+        const QString start = "DNC Database at \"" + uri + "\" cannot be opened: ";
+        QVERIFY2(messages.Last().text.startsWith(start) && messages.Last().text.contains(reason),
+                 qPrintable(messages.Last().text));
+        QVERIFY(!DncConnection.IsOpen());
+    }
 };
 
 KESTRUM_TEST(TestStartUp)
