@@ -94,25 +94,41 @@ private Q_SLOTS:
         QCOMPARE(messages.Count(), 0);
     }
 
-    void databaseMissing_data() {
+    // A database that is missing or cannot be reached ends the program with the reason,
+    // before anything else is read; no connection attempt is made with a password from the
+    // settings.
+    void databaseUnusable_data() {
         QTest::addColumn<QByteArray>("settings");
-        QTest::addColumn<QString>("entry");  // what is named DNC.mdb in any case, "" nothing
-        QTest::addColumn<QString>("path");   // "" for the program folder
-        // clang-format off
-        QTest::newRow("no database") << QByteArray() << "" << "";
-        QTest::newRow("lower-case name") << QByteArray() << "dnc.mdb" << "";
-        QTest::newRow("MDBPATH c:\\data")
-            << QByteArray("[ADMIN]\r\nMDBPATH=c:\\data\r\n") << "" << "C:\\DATA\\DNC.mdb";
-        // clang-format on
+        QTest::addColumn<QString>("entry");   // what is named DNC.mdb in any case, "" nothing
+        QTest::addColumn<QString>("path");    // of the database, "" for the program folder
+        QTest::addColumn<QString>("reason");  // why a server database cannot be used
+        const auto server = [](const char* name, const QString& uri, const char* reason) {
+            QTest::newRow(name) << "[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n"
+                                << "" << uri << reason;
+        };
+        QTest::newRow("no database") << QByteArray() << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("lower-case name") << QByteArray() << "dnc.mdb"
+                                         << ""
+                                         << "";
+        QTest::newRow("MDBPATH c:\\data") << QByteArray("[ADMIN]\r\nMDBPATH=c:\\data\r\n") << ""
+                                          << "C:\\DATA\\DNC.mdb"
+                                          << "";
+        server("nothing listening", "postgresql://kestrum@127.0.0.1:1/dnc", "port 1 failed");
+        server("password", "postgres://kestrum:secret@127.0.0.1:1/dnc", "the URI holds a password");
+        server("not a URI", "postgresql://kestrum@[::1/dnc", "not a valid PostgreSQL URI");
     }
-    void databaseMissing() {
+    void databaseUnusable() {
         QFETCH(QByteArray, settings);
         QFETCH(QString, entry);
         QFETCH(QString, path);
-        if (!path.isEmpty() && QFileInfo::exists(NativePath(path))) {
+        QFETCH(QString, reason);
+        if (reason.isEmpty() && !path.isEmpty() && QFileInfo::exists(NativePath(path))) {
             QSKIP("this computer has a /data/DNC.mdb");
         }
-        TempInstallation install(Installation(settings, false));
+        // A server database is used even beside a good DNC.mdb.
+        TempInstallation install(Installation(settings, !reason.isEmpty()));
         QVERIFY(install.IsValid());
         if (!entry.isEmpty()) {
             install.WriteFile(entry, "SQLite format 3");
@@ -128,38 +144,20 @@ private Q_SLOTS:
         MessageRecorder messages;
         QCOMPARE(StartUp(), StartUpOutcome::DatabaseMissing);
         QCOMPARE(messages.Count(), 1);
-        QCOMPARE(messages.Last().title, QStringLiteral("DNC Database not found!"));
-        QCOMPARE(messages.Last().text, "DNC Database not found at path \"" + shown + "\"");
-        QCOMPARE(DncConnectionString, kProvider + path + ";");
+        const QString shownText = messages.Last().title + '|' + messages.Last().text;
+        if (reason.isEmpty()) {
+            QCOMPARE(shownText,
+                     "DNC Database not found!|DNC Database not found at path \"" + shown + "\"");
+            QCOMPARE(DncConnectionString, kProvider + path + ";");
+        } else {
+            QVERIFY2(shownText.startsWith("DNC Database not reached!|DNC Database at \"" + path +
+                                          "\" cannot be opened: ") &&
+                         shownText.contains(reason),
+                     qPrintable(shownText));
+        }
         QVERIFY(!DncConnection.IsOpen());
         QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
         QCOMPARE(BtsComPort, QString());  // the program ended before reading the rest
-    }
-
-    // A server database that cannot be used ends the program with the reason, like a
-    // missing DNC.mdb; no connection attempt is made with a password from the settings.
-    void serverDatabaseUnusable_data() {
-        QTest::addColumn<QString>("uri");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("nothing listening") << "postgresql://kestrum@127.0.0.1:1/dnc"
-                                           << "port 1 failed";
-        QTest::newRow("password") << "postgres://kestrum:secret@127.0.0.1:1/dnc"
-                                  << "the URI holds a password";
-        QTest::newRow("not a URI") << "postgresql://kestrum@[::1/dnc"
-                                   << "not a valid PostgreSQL URI";
-    }
-    void serverDatabaseUnusable() {
-        QFETCH(QString, uri);
-        QFETCH(QString, reason);
-        TempInstallation install(Installation("[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n", true));
-        MessageRecorder messages;
-        QCOMPARE(StartUp(), StartUpOutcome::DatabaseMissing);
-        QCOMPARE(messages.Count(), 1);
-        QCOMPARE(messages.Last().title, QStringLiteral("DNC Database not reached!"));
-        const QString start = "DNC Database at \"" + uri + "\" cannot be opened: ";
-        QVERIFY2(messages.Last().text.startsWith(start) && messages.Last().text.contains(reason),
-                 qPrintable(messages.Last().text));
-        QVERIFY(!DncConnection.IsOpen());
     }
 };
 
