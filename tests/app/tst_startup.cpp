@@ -1,14 +1,21 @@
-// The start-up sequence, run in process on temporary installations.
+// The start-up sequence, run in process on temporary installations; and one copy of the
+// program per installation, with real copies of the built program started.
 
 #include "app/startup.h"
 #include "base/settings.h"
 #include "db/dnc_database.h"
+#include "db/new_installation.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_installation.h"
 #include "tests/support/test_main.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -29,12 +36,72 @@ QString SettingsRead() {
         .join(QLatin1Char('|'));
 }
 
+constexpr int kDeadlineMs = 30000;
+
+// The process id written on the first line of a lock file.
+qint64 LockOwner(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+}
+
 }  // namespace
 
 class TestStartUp : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // One copy of the program per installation: real copies of the built program are started.
+    void secondCopyEndsSilently() {
+        QTemporaryDir dir;
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        QVERIFY(QFile::copy(QStringLiteral(KESTRUM_BINARY_DIR "/Kestrum"), folder + "/Kestrum"));
+        QVERIFY(CreateDatabaseFile(folder));
+        // The lock the copies take: the one this installation's program folder names.
+        SetProgramFolder(folder);
+        const QString lock = SingleInstanceLock().FilePath();
+        SetProgramFolder(QString());
+        QFile::remove(lock);
+        QProcess first, second, third;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* process : {&first, &second, &third}) {
+                process->kill();
+                process->waitForFinished(kDeadlineMs);
+            }
+            QFile::remove(lock);
+        });
+        for (QProcess* process : {&first, &second, &third}) {
+            process->setWorkingDirectory(folder);
+            process->setProgram(folder + "/Kestrum");
+        }
+        first.start();
+        QVERIFY2(first.waitForStarted(kDeadlineMs), qPrintable(first.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(LockOwner(lock), first.processId(), kDeadlineMs);
+        second.start();
+        QVERIFY(second.waitForFinished(kDeadlineMs));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAllStandardOutput() + second.readAllStandardError(), QByteArray());
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(LockOwner(lock), first.processId());
+
+        // A copy that died holding the lock does not keep the program from starting.
+        first.kill();
+        QVERIFY(first.waitForFinished(kDeadlineMs));
+        QVERIFY(QFileInfo::exists(lock));
+        third.start();
+        QVERIFY(third.waitForStarted(kDeadlineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(LockOwner(lock), third.processId(), kDeadlineMs);
+        QCOMPARE(third.state(), QProcess::Running);
+    }
+    void unusableLockFolderDoesNotStopTheProgram() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("held.lock"));
+        SingleInstanceLock first(path);
+        QVERIFY(first.TryAcquire());
+        QVERIFY(!SingleInstanceLock(path).TryAcquire());
+        QVERIFY(SingleInstanceLock(dir.filePath(QStringLiteral("no/folder.lock"))).TryAcquire());
+    }
+
     void settings_data() {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("database");  // null: a fresh DNC.mdb
@@ -76,43 +143,62 @@ private Q_SLOTS:
         TempInstallation install({true, false, std::nullopt, QStringLiteral("cncsrv7")});
         MessageRecorder messages;
         QCOMPARE(StartUp(), StartUpOutcome::ShowMainWindow);
-        const QString folder = QDir::toNativeSeparators(install.Folder());
-        QCOMPARE(SettingsFileName, folder + QStringLiteral("/Kestrum.ini"));
-        QCOMPARE(LocalComputerName, QStringLiteral("CNCSRV7"));
-        QCOMPARE(HelpFileNames, QStringList(9, QStringLiteral("KESTRUM.HLP")));
-        QCOMPARE(DatabaseFolder, folder.toUpper());
-        QCOMPARE(DncConnectionString, kProvider + folder.toUpper() + QStringLiteral("/DNC.mdb;"));
+        const QString folder = QDir::toNativeSeparators(install.Folder()), upper = folder.toUpper();
+        const auto names = [] {
+            return QStringList{SettingsFileName, LocalComputerName, DatabaseFolder,
+                               DncConnectionString} +
+                   HelpFileNames;
+        };
+        QStringList expected{folder + "/Kestrum.ini", "CNCSRV7", upper,
+                             kProvider + upper + "/DNC.mdb;"};
+        expected += QStringList(9, QStringLiteral("KESTRUM.HLP"));
+        QCOMPARE(names(), expected);
         // The folder is upper-cased; the file is still found, as Windows would find it.
         install.WriteFile(QStringLiteral("Kestrum.ini"),
                           "[HELP]\r\nHELPFILENAME3=kestrum3.chm\r\n[ADMIN]\r\nMDBPATH=" +
                               folder.toLower().toLatin1() + "\r\n");
         QCOMPARE(StartUp(), StartUpOutcome::ShowMainWindow);
-        QCOMPARE(DncConnectionString, kProvider + folder.toUpper() + QStringLiteral("/DNC.mdb;"));
-        QCOMPARE(HelpFileNames.at(3), QStringLiteral("KESTRUM3.CHM"));
-        QCOMPARE(HelpFileNames.at(4), QStringLiteral("KESTRUM.HLP"));
+        expected[4 + 3] = QStringLiteral("KESTRUM3.CHM");
+        QCOMPARE(names(), expected);
         QVERIFY(DncConnection.IsOpen());
         QCOMPARE(messages.Count(), 0);
     }
 
-    void databaseMissing_data() {
+    // A database that is missing or cannot be reached ends the program with the reason,
+    // before anything else is read; no connection attempt is made with a password from the
+    // settings.
+    void databaseUnusable_data() {
         QTest::addColumn<QByteArray>("settings");
-        QTest::addColumn<QString>("entry");  // what is named DNC.mdb in any case, "" nothing
-        QTest::addColumn<QString>("path");   // "" for the program folder
-        // clang-format off
-        QTest::newRow("no database") << QByteArray() << "" << "";
-        QTest::newRow("lower-case name") << QByteArray() << "dnc.mdb" << "";
-        QTest::newRow("MDBPATH c:\\data")
-            << QByteArray("[ADMIN]\r\nMDBPATH=c:\\data\r\n") << "" << "C:\\DATA\\DNC.mdb";
-        // clang-format on
+        QTest::addColumn<QString>("entry");   // what is named DNC.mdb in any case, "" nothing
+        QTest::addColumn<QString>("path");    // of the database, "" for the program folder
+        QTest::addColumn<QString>("reason");  // why a server database cannot be used
+        const auto server = [](const char* name, const QString& uri, const char* reason) {
+            QTest::newRow(name) << "[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n"
+                                << "" << uri << reason;
+        };
+        QTest::newRow("no database") << QByteArray() << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("lower-case name") << QByteArray() << "dnc.mdb"
+                                         << ""
+                                         << "";
+        QTest::newRow("MDBPATH c:\\data") << QByteArray("[ADMIN]\r\nMDBPATH=c:\\data\r\n") << ""
+                                          << "C:\\DATA\\DNC.mdb"
+                                          << "";
+        server("nothing listening", "postgresql://kestrum@127.0.0.1:1/dnc", "port 1 failed");
+        server("password", "postgres://kestrum:secret@127.0.0.1:1/dnc", "the URI holds a password");
+        server("not a URI", "postgresql://kestrum@[::1/dnc", "not a valid PostgreSQL URI");
     }
-    void databaseMissing() {
+    void databaseUnusable() {
         QFETCH(QByteArray, settings);
         QFETCH(QString, entry);
         QFETCH(QString, path);
-        if (!path.isEmpty() && QFileInfo::exists(NativePath(path))) {
+        QFETCH(QString, reason);
+        if (reason.isEmpty() && !path.isEmpty() && QFileInfo::exists(NativePath(path))) {
             QSKIP("this computer has a /data/DNC.mdb");
         }
-        TempInstallation install(Installation(settings, false));
+        // A server database is used even beside a good DNC.mdb.
+        TempInstallation install(Installation(settings, !reason.isEmpty()));
         QVERIFY(install.IsValid());
         if (!entry.isEmpty()) {
             install.WriteFile(entry, "SQLite format 3");
@@ -128,38 +214,20 @@ private Q_SLOTS:
         MessageRecorder messages;
         QCOMPARE(StartUp(), StartUpOutcome::DatabaseMissing);
         QCOMPARE(messages.Count(), 1);
-        QCOMPARE(messages.Last().title, QStringLiteral("DNC Database not found!"));
-        QCOMPARE(messages.Last().text, "DNC Database not found at path \"" + shown + "\"");
-        QCOMPARE(DncConnectionString, kProvider + path + ";");
+        const QString shownText = messages.Last().title + '|' + messages.Last().text;
+        if (reason.isEmpty()) {
+            QCOMPARE(shownText,
+                     "DNC Database not found!|DNC Database not found at path \"" + shown + "\"");
+            QCOMPARE(DncConnectionString, kProvider + path + ";");
+        } else {
+            QVERIFY2(shownText.startsWith("DNC Database not reached!|DNC Database at \"" + path +
+                                          "\" cannot be opened: ") &&
+                         shownText.contains(reason),
+                     qPrintable(shownText));
+        }
         QVERIFY(!DncConnection.IsOpen());
         QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
         QCOMPARE(BtsComPort, QString());  // the program ended before reading the rest
-    }
-
-    // A server database that cannot be used ends the program with the reason, like a
-    // missing DNC.mdb; no connection attempt is made with a password from the settings.
-    void serverDatabaseUnusable_data() {
-        QTest::addColumn<QString>("uri");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("nothing listening") << "postgresql://kestrum@127.0.0.1:1/dnc"
-                                           << "port 1 failed";
-        QTest::newRow("password") << "postgres://kestrum:secret@127.0.0.1:1/dnc"
-                                  << "the URI holds a password";
-        QTest::newRow("not a URI") << "postgresql://kestrum@[::1/dnc"
-                                   << "not a valid PostgreSQL URI";
-    }
-    void serverDatabaseUnusable() {
-        QFETCH(QString, uri);
-        QFETCH(QString, reason);
-        TempInstallation install(Installation("[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n", true));
-        MessageRecorder messages;
-        QCOMPARE(StartUp(), StartUpOutcome::DatabaseMissing);
-        QCOMPARE(messages.Count(), 1);
-        QCOMPARE(messages.Last().title, QStringLiteral("DNC Database not reached!"));
-        const QString start = "DNC Database at \"" + uri + "\" cannot be opened: ";
-        QVERIFY2(messages.Last().text.startsWith(start) && messages.Last().text.contains(reason),
-                 qPrintable(messages.Last().text));
-        QVERIFY(!DncConnection.IsOpen());
     }
 };
 
