@@ -106,22 +106,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("database");  // null: a fresh DNC.mdb
         QTest::addColumn<QString>("read");
-        const QByteArray fresh;
+        const auto row = [](const char* name, const QByteArray& settings, const QString& read,
+                            const QByteArray& database = {}) {
+            QTest::newRow(name) << settings << database << read;
+        };
         const QString defaults = QStringLiteral("COM5|FALSE|10|3||FALSE||100|FALSE");
-        // clang-format off
-        QTest::newRow("no settings file") << QByteArray() << fresh << defaults;
-        QTest::newRow("empty BTSCOM gives default")
-            << QByteArray("[BTS]\r\nBTSCOM=\r\n") << fresh << defaults;
-        QTest::newRow("values upper-cased")
-            << QByteArray("[bts]\nbtsmenu=true\nBTSCOM=com12\nBTMANAGERPATH=c:\\bt\\mgr.exe\n"
-                          "btsterm=yes\n[Export]\nExportDncAdmin=true\n")
-            << fresh << "COM12|TRUE|10|3|C:\\BT\\MGR.EXE|TRUE||100|YES";
-        QTest::newRow("numbers that are not numbers are 0")
-            << QByteArray("[BTS]\r\nPRINTFONTSIZE=abc\r\nBTSCONFIGBAUD=nan\r\n")
-            << fresh << "COM5|FALSE|0|0||FALSE||100|FALSE";
+        row("no settings file", {}, defaults);
+        row("empty BTSCOM gives default", "[BTS]\r\nBTSCOM=\r\n", defaults);
+        row("values upper-cased",
+            "[bts]\nbtsmenu=true\nBTSCOM=com12\nBTMANAGERPATH=c:\\bt\\mgr.exe\nbtsterm=yes\n"
+            "[Export]\nExportDncAdmin=true\n",
+            "COM12|TRUE|10|3|C:\\BT\\MGR.EXE|TRUE||100|YES");
+        row("numbers that are not numbers are 0",
+            "[BTS]\r\nPRINTFONTSIZE=abc\r\nBTSCONFIGBAUD=nan\r\n",
+            "COM5|FALSE|0|0||FALSE||100|FALSE");
         // A DNC.mdb that cannot be opened does not stop the program, and is never written to.
-        QTest::newRow("empty DNC.mdb") << QByteArray() << QByteArray("") << defaults;
-        // clang-format on
+        row("empty DNC.mdb", {}, defaults, "");
     }
     void settings() {
         QFETCH(QByteArray, settings);
@@ -172,19 +172,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");   // what is named DNC.mdb in any case, "" nothing
         QTest::addColumn<QString>("path");    // of the database, "" for the program folder
         QTest::addColumn<QString>("reason");  // why a server database cannot be used
+        const auto file = [](const char* name, const QByteArray& settings, const char* entry,
+                             const char* path) {
+            QTest::newRow(name) << settings << entry << path << "";
+        };
         const auto server = [](const char* name, const QString& uri, const char* reason) {
             QTest::newRow(name) << "[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n"
                                 << "" << uri << reason;
         };
-        QTest::newRow("no database") << QByteArray() << ""
-                                     << ""
-                                     << "";
-        QTest::newRow("lower-case name") << QByteArray() << "dnc.mdb"
-                                         << ""
-                                         << "";
-        QTest::newRow("MDBPATH c:\\data") << QByteArray("[ADMIN]\r\nMDBPATH=c:\\data\r\n") << ""
-                                          << "C:\\DATA\\DNC.mdb"
-                                          << "";
+        file("no database", {}, "", "");
+        file("lower-case name", {}, "dnc.mdb", "");
+        file("MDBPATH c:\\data", "[ADMIN]\r\nMDBPATH=c:\\data\r\n", "", "C:\\DATA\\DNC.mdb");
         server("nothing listening", "postgresql://kestrum@127.0.0.1:1/dnc", "port 1 failed");
         server("password", "postgres://kestrum:secret@127.0.0.1:1/dnc", "the URI holds a password");
         server("not a URI", "postgresql://kestrum@[::1/dnc", "not a valid PostgreSQL URI");
