@@ -24,7 +24,8 @@ const QString kProvider = QStringLiteral("Provider = Microsoft.Jet.OLEDB.4.0;dat
 
 // A null settings array: no settings file.
 TempInstallation::Options Installation(const QByteArray& settings, bool database) {
-    return {database, false, settings.isNull() ? std::nullopt : std::optional(settings)};
+    return {database, false, settings.isNull() ? std::nullopt : std::optional(settings),
+            QStringLiteral("cncsrv7")};
 }
 
 // COM port, menu, font size, baud, manager path, export, reconnect path, timer step, terminal.
@@ -51,7 +52,9 @@ class TestStartUp : public QObject {
 
 private Q_SLOTS:
     // One copy of the program per installation: real copies of the built program are started.
-    void secondCopyEndsSilently() {
+    // A lock in the same process is refused too; a lock folder that cannot be used does not
+    // stop the program.
+    void oneCopyPerInstallation() {
         QTemporaryDir dir;
         const QString folder = QFileInfo(dir.path()).canonicalFilePath();
         QVERIFY(QFile::copy(QStringLiteral(KESTRUM_BINARY_DIR "/Kestrum"), folder + "/Kestrum"));
@@ -92,13 +95,11 @@ private Q_SLOTS:
         QVERIFY(third.waitForStarted(kDeadlineMs));
         QTRY_COMPARE_WITH_TIMEOUT(LockOwner(lock), third.processId(), kDeadlineMs);
         QCOMPARE(third.state(), QProcess::Running);
-    }
-    void unusableLockFolderDoesNotStopTheProgram() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("held.lock"));
-        SingleInstanceLock first(path);
-        QVERIFY(first.TryAcquire());
-        QVERIFY(!SingleInstanceLock(path).TryAcquire());
+
+        const QString held = dir.filePath(QStringLiteral("held.lock"));
+        SingleInstanceLock lock1(held);
+        QVERIFY(lock1.TryAcquire());
+        QVERIFY(!SingleInstanceLock(held).TryAcquire());
         QVERIFY(SingleInstanceLock(dir.filePath(QStringLiteral("no/folder.lock"))).TryAcquire());
     }
 
@@ -106,28 +107,39 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("database");  // null: a fresh DNC.mdb
         QTest::addColumn<QString>("read");
-        const QByteArray fresh;
+        QTest::addColumn<QString>("help3");  // HELPFILENAME3 of the nine help files
+        const auto row = [](const char* name, const QByteArray& settings, const QString& read,
+                            const QByteArray& database = {}, const char* help3 = "KESTRUM.HLP") {
+            QTest::newRow(name) << settings << database << read << help3;
+        };
         const QString defaults = QStringLiteral("COM5|FALSE|10|3||FALSE||100|FALSE");
-        // clang-format off
-        QTest::newRow("no settings file") << QByteArray() << fresh << defaults;
-        QTest::newRow("empty BTSCOM gives default")
-            << QByteArray("[BTS]\r\nBTSCOM=\r\n") << fresh << defaults;
-        QTest::newRow("values upper-cased")
-            << QByteArray("[bts]\nbtsmenu=true\nBTSCOM=com12\nBTMANAGERPATH=c:\\bt\\mgr.exe\n"
-                          "btsterm=yes\n[Export]\nExportDncAdmin=true\n")
-            << fresh << "COM12|TRUE|10|3|C:\\BT\\MGR.EXE|TRUE||100|YES";
-        QTest::newRow("numbers that are not numbers are 0")
-            << QByteArray("[BTS]\r\nPRINTFONTSIZE=abc\r\nBTSCONFIGBAUD=nan\r\n")
-            << fresh << "COM5|FALSE|0|0||FALSE||100|FALSE";
+        row("no settings file", {}, defaults);
+        row("empty BTSCOM gives default", "[BTS]\r\nBTSCOM=\r\n", defaults);
+        row("values upper-cased",
+            "[bts]\nbtsmenu=true\nBTSCOM=com12\nBTMANAGERPATH=c:\\bt\\mgr.exe\nbtsterm=yes\n"
+            "[Export]\nExportDncAdmin=true\n",
+            "COM12|TRUE|10|3|C:\\BT\\MGR.EXE|TRUE||100|YES");
+        row("numbers that are not numbers are 0",
+            "[BTS]\r\nPRINTFONTSIZE=abc\r\nBTSCONFIGBAUD=nan\r\n",
+            "COM5|FALSE|0|0||FALSE||100|FALSE");
         // A DNC.mdb that cannot be opened does not stop the program, and is never written to.
-        QTest::newRow("empty DNC.mdb") << QByteArray() << QByteArray("") << defaults;
-        // clang-format on
+        row("empty DNC.mdb", {}, defaults, "");
+        // "%1" is the program folder in lower case.
+        row("help file, database folder",
+            "[HELP]\r\nHELPFILENAME3=kestrum3.chm\r\n[ADMIN]\r\nMDBPATH=%1\r\n", defaults, {},
+            "KESTRUM3.CHM");
     }
     void settings() {
         QFETCH(QByteArray, settings);
         QFETCH(QByteArray, database);
+        QFETCH(QString, help3);
         TempInstallation install(Installation(settings, database.isNull()));
         QVERIFY(install.IsValid());
+        const QString folder = QDir::toNativeSeparators(install.Folder()), upper = folder.toUpper();
+        if (settings.contains("%1")) {
+            install.WriteFile(QStringLiteral("Kestrum.ini"),
+                              settings.replace("%1", folder.toLower().toLatin1()));
+        }
         if (!database.isNull()) {
             install.WriteFile(QStringLiteral("DNC.mdb"), database);
         }
@@ -135,33 +147,17 @@ private Q_SLOTS:
         QCOMPARE(StartUp(), StartUpOutcome::ShowMainWindow);
         QCOMPARE(messages.Count(), 0);
         QTEST(SettingsRead(), "read");
+        // The database folder is upper-cased; the file is still found, as Windows would find it.
+        QStringList names{folder + "/Kestrum.ini", "CNCSRV7", upper,
+                          kProvider + upper + "/DNC.mdb;"};
+        names += QStringList(9, QStringLiteral("KESTRUM.HLP"));
+        names[4 + 3] = help3;
+        QCOMPARE(
+            (QStringList{SettingsFileName, LocalComputerName, DatabaseFolder, DncConnectionString} +
+             HelpFileNames),
+            names);
         QCOMPARE(DncConnection.IsOpen(), database.isNull());
         QVERIFY(database.isNull() || install.ReadFile(QStringLiteral("DNC.mdb")) == database);
-    }
-
-    void namesAndDatabaseFolder() {
-        TempInstallation install({true, false, std::nullopt, QStringLiteral("cncsrv7")});
-        MessageRecorder messages;
-        QCOMPARE(StartUp(), StartUpOutcome::ShowMainWindow);
-        const QString folder = QDir::toNativeSeparators(install.Folder()), upper = folder.toUpper();
-        const auto names = [] {
-            return QStringList{SettingsFileName, LocalComputerName, DatabaseFolder,
-                               DncConnectionString} +
-                   HelpFileNames;
-        };
-        QStringList expected{folder + "/Kestrum.ini", "CNCSRV7", upper,
-                             kProvider + upper + "/DNC.mdb;"};
-        expected += QStringList(9, QStringLiteral("KESTRUM.HLP"));
-        QCOMPARE(names(), expected);
-        // The folder is upper-cased; the file is still found, as Windows would find it.
-        install.WriteFile(QStringLiteral("Kestrum.ini"),
-                          "[HELP]\r\nHELPFILENAME3=kestrum3.chm\r\n[ADMIN]\r\nMDBPATH=" +
-                              folder.toLower().toLatin1() + "\r\n");
-        QCOMPARE(StartUp(), StartUpOutcome::ShowMainWindow);
-        expected[4 + 3] = QStringLiteral("KESTRUM3.CHM");
-        QCOMPARE(names(), expected);
-        QVERIFY(DncConnection.IsOpen());
-        QCOMPARE(messages.Count(), 0);
     }
 
     // A database that is missing or cannot be reached ends the program with the reason,
@@ -172,19 +168,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");   // what is named DNC.mdb in any case, "" nothing
         QTest::addColumn<QString>("path");    // of the database, "" for the program folder
         QTest::addColumn<QString>("reason");  // why a server database cannot be used
+        const auto file = [](const char* name, const QByteArray& settings, const char* entry,
+                             const char* path) {
+            QTest::newRow(name) << settings << entry << path << "";
+        };
         const auto server = [](const char* name, const QString& uri, const char* reason) {
             QTest::newRow(name) << "[ADMIN]\r\nDBURI=" + uri.toUtf8() + "\r\n"
                                 << "" << uri << reason;
         };
-        QTest::newRow("no database") << QByteArray() << ""
-                                     << ""
-                                     << "";
-        QTest::newRow("lower-case name") << QByteArray() << "dnc.mdb"
-                                         << ""
-                                         << "";
-        QTest::newRow("MDBPATH c:\\data") << QByteArray("[ADMIN]\r\nMDBPATH=c:\\data\r\n") << ""
-                                          << "C:\\DATA\\DNC.mdb"
-                                          << "";
+        file("no database", {}, "", "");
+        file("lower-case name", {}, "dnc.mdb", "");
+        file("MDBPATH c:\\data", "[ADMIN]\r\nMDBPATH=c:\\data\r\n", "", "C:\\DATA\\DNC.mdb");
         server("nothing listening", "postgresql://kestrum@127.0.0.1:1/dnc", "port 1 failed");
         server("password", "postgres://kestrum:secret@127.0.0.1:1/dnc", "the URI holds a password");
         server("not a URI", "postgresql://kestrum@[::1/dnc", "not a valid PostgreSQL URI");
